@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "ScratchDirectory.h"
+#include "data/ManageableData.h"
+#include "log/Log.h"
+#include "log/SecretMask.h"
+#include "log/SpdlogPort.h"
+#include "messages/RpcAdapter.h"
+#include "messages/ServiceXmlAdapter.h"
+
+namespace vireo::test {
+namespace {
+
+constexpr const char* kSecret = "hidden; <of> \"it\" &=,:)\n|end";
+
+std::string maskedOf(const std::string& text) {
+    std::string masked;
+    return SecretMask::apply(text, masked) ? masked : text;
+}
+
+TEST(SecretMask, HidesWhatStandsBehindTheNameOfASecret) {
+    const struct {
+        std::string text;
+        std::string masked;
+    } rows[] = {
+        {"VireoClientMgmt::performFactoryReset: pwd = S",
+         "VireoClientMgmt::performFactoryReset: pwd = ***"},
+        {"VireoClientMgmt::performFactoryReset: pwd = ",
+         "VireoClientMgmt::performFactoryReset: pwd = "},
+        {"Invalid factory reset password! input=S", "Invalid factory reset password! input=***"},
+        {"started SNMP trap session. IP = 1.2.3.4, Port = 162, Pwd = S",
+         "started SNMP trap session. IP = 1.2.3.4, Port = 162, Pwd = ***"},
+        {"getData( std::string vcmsTag sip-password, std::string& value S )",
+         "getData( std::string vcmsTag sip-password, ***"},
+        {"getData failed... snmp-trap-pwd,S", "getData failed... snmp-trap-pwd,***"},
+        {"changedTag = diagnostic-trap-pwd, newValue = S", "changedTag = diagnostic-trap-pwd, ***"},
+        {"PassWord:S", "PassWord:***"},
+        {"bt-pin=S", "bt-pin=***"},
+        {"<document name=\"account\"><user>anna</user><user-pwd>S</user-pwd><port>1</port>",
+         "<document name=\"account\"><user>anna</user><user-pwd>***</user-pwd><port>1</port>"},
+        {"<document name=\"my-pwd\"><pwd>S<document>S</document></pwd></document>, 1",
+         "<document name=\"my-pwd\">***</document>, 1"},
+        {"<session pwd=\"S\" port=\"1\"/>", "<session pwd=\"***\" port=\"1\"/>"},
+        {"14;findSchemaName0;1;6;nodeId1;0;10;8;password S",
+         "14;findSchemaName0;1;6;nodeId1;0;10;8;password***"},
+        {"from https://anna:S@host:8443/x", "from https://anna:***@host:8443/x"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(maskedOf(row.text), row.masked);
+        std::string whole = row.text;
+        if (row.text.ends_with('S')) {
+            whole.replace(whole.size() - 1, 1, kSecret);
+            EXPECT_EQ(maskedOf(whole), row.masked);
+        }
+    }
+}
+
+TEST(SecretMask, LeavesOtherLinesAsTheyAre) {
+    for (const char* text :
+         {"VireoClientMgmt::performFactoryReset: password verified",
+          "user name or password refused", "getData: RootId = \"sip-password\"", "ftp://host/a:b@c",
+          "https://anna@host/", "spinning = 1, pinned = 2",
+          "<rootId>sip-password</rootId><rootId>language</rootId>",
+          "<document name=\"language\" schema=\"text\">de</document>",
+          "<refusal rootId=\"sip-password\" path=\"//*\" reason=\"no\"/><x>y</x>", ""}) {
+        EXPECT_EQ(maskedOf(text), text);
+    }
+}
+
+TEST(SecretMask, HidesParametersAndItemsOfMessagesInBothProtocolsAndNothingElse) {
+    ManageableData record;
+    record.populate("language", "language", "de <1>");
+    record.populate("sip-password", "sip-password", "hidden <2> & \"3\"");
+    record.populate("ringer-volume", "ringer-volume", "9");
+    Method request("setDataAndMore", Method::eRequest);
+    request.addStringParameter("server", Parameter::eIn, "example.org");
+    request.addStringParameter("password", Parameter::eIn, kSecret);
+    request.addStringParameter("manageableData", Parameter::eInOut, record.serialize());
+    request.addXMLParameter("secret", Parameter::eIn, "<a>hidden</a>");
+    request.addIntParameter("pin", Parameter::eIn, 4711);
+    request.addStringParameter("last", Parameter::eIn, "seen");
+    std::string rpc;
+    RpcAdapter::encodeText(request, rpc);
+    std::string xml;
+    ASSERT_TRUE(ServiceXmlAdapter::encodeText(request, xml));
+    for (const std::string& text : {rpc, xml, "SetData data = \"" + record.serialize() + "\"\n"}) {
+        const std::string masked = maskedOf("handleMessage:msg = " + text);
+        SCOPED_TRACE(masked);
+        EXPECT_EQ(masked.find("hidden"), std::string::npos);
+        EXPECT_EQ(masked.find("4711"), std::string::npos);
+        EXPECT_NE(masked.find("***"), std::string::npos);
+        EXPECT_NE(masked.find("ringer-volume"), std::string::npos);
+        EXPECT_TRUE(masked.find(">9<") != std::string::npos ||
+                    masked.find("&gt;9&lt;") != std::string::npos);
+        if (text.find("seen") != std::string::npos) {
+            EXPECT_NE(masked.find("seen"), std::string::npos);
+        }
+    }
+}
+
+TEST(SecretMask, HidesTheRestOfALineThatWasCut) {
+    Method request("performFactoryReset", Method::eRequest);
+    request.addStringParameter("password", Parameter::eIn, kSecret);
+    ManageableData record;
+    record.populate("sip-password", "sip-password", kSecret);
+    std::string rpc;
+    std::string xml;
+    RpcAdapter::encodeText(request, rpc);
+    ASSERT_TRUE(ServiceXmlAdapter::encodeText(request, xml));
+    for (const std::string& text : {rpc, xml, record.serialize()}) {
+        const std::size_t secret = text.find("hidden");
+        for (std::size_t end = secret + 1; end <= text.size(); ++end) {
+            EXPECT_EQ(maskedOf(text.substr(0, end)).find("hid"), std::string::npos) << end;
+            EXPECT_NE(maskedOf(text.substr(0, end)).find("***"), std::string::npos) << end;
+        }
+    }
+}
+
+TEST(SecretMask, AColumnValueBelongsToTheLineBefore) {
+    const std::string value = "VCMS getDasData (item val = x)";
+    EXPECT_EQ(maskedOf(value), value);
+    maskedOf("VCMS getDasData (schema=SipSettings, item=Password, indexName=, indxValue=)");
+    maskedOf("some other line");
+    EXPECT_EQ(maskedOf(value), "VCMS getDasData (item val = ***)");
+    maskedOf("VCMS getDasData (schema=SipSettings, item=Server, indexName=, indxValue=)");
+    EXPECT_EQ(maskedOf(value), value);
+}
+
+TEST(SecretMask, TakesNoLongerThanTheLineIsLong) {
+    using Clock = std::chrono::steady_clock;
+    const auto costOf = [](const std::string& part, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) {
+            text += part;
+        }
+        std::string masked;
+        const Clock::time_point start = Clock::now();
+        SecretMask::apply(text, masked);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (const char* part :
+         {"<pwd>", "pwd ", "8;password", "://a:", "<pwd x=\"", "</pwd", "1;;pwd"}) {
+        costOf(part, 1000);
+        const double once = costOf(part, 20'000);
+        EXPECT_LT(costOf(part, 80'000), 4 * 4 * once + 0.01) << part;
+    }
+}
+
+TEST(SecretMask, WorksInTheLogFileUnlessItIsSwitchedOff) {
+    for (const bool masks : {true, false}) {
+        const ScratchDirectory directory;
+        std::string error;
+        LogOptions options;
+        options.masksSecrets = masks;
+        auto port = SpdlogPort::toFile(directory / "log", error, options);
+        ASSERT_TRUE(port) << error;
+        port->write("C", "f", kLogError, 1, "Invalid factory reset password! input=hi\nthere");
+        port.reset();
+        std::ifstream file(directory / "log");
+        std::string line;
+        std::getline(file, line);
+        EXPECT_TRUE(line.ends_with(masks ? "! input=***" : "! input=hi\\nthere")) << line;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::test
